@@ -23,10 +23,10 @@ using testing::WriteFile;
 
 // Every byte value, line ends and NULs among them, and a bit of text.
 std::string BinaryBytes() {
-  std::string bytes = "<html>\r\n\0\r\n'!!!***IP***!!!'\n\r";
-  bytes.push_back('\0');
+  using namespace std::string_literals;
+  std::string bytes = "<html>\r\n\0\r\n'!!!***IP***!!!'\n\r\0"s;
   for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
-  return bytes + "\r\n</html>\0";
+  return bytes + "\r\n</html>\0"s;
 }
 
 // The shared server's login; a password that shows up in no path or server text.
@@ -226,12 +226,13 @@ TEST_F(InetFtpTest, LocalFolderIsNoFileToUpload) {
 
 struct PutFault {
   const char* name;
-  std::string url;  // appended to the server's URL; a whole URL when it has "://"
+  std::string url;   // "{port}" stands for the test server's port
+  const char* user;  // empty: the login typed into the URL
   const char* password;
   bool local_exists;
   const char* remote;
-  std::int32_t code;  // 0: any non-zero code
-  const char* info;   // what ResponseInfo starts with; nullptr: any text
+  std::int32_t code;
+  const char* info;  // what ResponseInfo starts with; nullptr: any text
 };
 
 void PrintTo(const PutFault& c, std::ostream* os) { *os << c.name; }
@@ -240,24 +241,20 @@ class InetFtpFaultTest : public InetFtpTest, public ::testing::WithParamInterfac
 
 TEST_P(InetFtpFaultTest, FailsWithCodeAndTextButNeverThePassword) {
   const PutFault& f = GetParam();
-  std::string url = f.url.find("://") != std::string::npos ? f.url : server_->Url() + f.url;
-  if (url.find("PORT") != std::string::npos) {
-    url.replace(url.find("PORT"), 4, std::to_string(server_->port()));
-    inet_.SetUserName("");
+  std::string url = f.url;
+  if (const std::size_t at = url.find("{port}"); at != std::string::npos) {
+    url.replace(at, 6, std::to_string(server_->port()));
   }
   inet_.SetURL(url);
+  inet_.SetUserName(f.user);
   inet_.SetPassword(f.password);
   const std::string local = f.local_exists ? Local("fault") : local_.File("missing.htm");
   EXPECT_FALSE(inet_.Execute("", "put " + local + " " + f.remote));
-  if (f.code != 0) {
-    EXPECT_EQ(inet_.ResponseCode(), f.code) << inet_.ResponseInfo();
-  } else {
-    EXPECT_NE(inet_.ResponseCode(), 0);
-  }
+  EXPECT_EQ(inet_.ResponseCode(), f.code) << inet_.ResponseInfo();
+  EXPECT_NE(inet_.ResponseInfo(), "");
   if (f.info != nullptr) {
     EXPECT_EQ(inet_.ResponseInfo().rfind(f.info, 0), 0u) << inet_.ResponseInfo();
   }
-  EXPECT_NE(inet_.ResponseInfo(), "");
   EXPECT_EQ(inet_.ResponseInfo().find("geheim"), std::string::npos) << inet_.ResponseInfo();
   EXPECT_EQ(states_, std::vector<std::int16_t>{icError});
   EXPECT_FALSE(FileExists(server_->root() + "/" + f.remote));
@@ -265,17 +262,18 @@ TEST_P(InetFtpFaultTest, FailsWithCodeAndTextButNeverThePassword) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, InetFtpFaultTest,
-    ::testing::Values(
-        PutFault{"WrongPassword", "", "geheim-falsch", true, "denied.htm", 530, "530 "},
-        PutFault{"WrongPasswordInUrl", "ftp://pell:geheim@127.0.0.1:PORT", "", true,
-                 "denied-url.htm", 530, "530 "},
-        PutFault{"MissingFolder", "", "Kennwort-7q", true, "nowhere/page.htm", 550, "550 "},
-        PutFault{"MissingLocalFile", "", "Kennwort-7q", false, "unread.htm", CURLE_READ_ERROR,
-                 "Datei nicht lesbar: "},
-        PutFault{"RefusedPort", "ftp://127.0.0.1:1", "geheim", true, "refused.htm",
-                 CURLE_COULDNT_CONNECT, nullptr},
-        PutFault{"UnresolvableHost", "ftp://pellvane-ftp.invalid", "geheim", true, "unresolved.htm",
-                 CURLE_COULDNT_RESOLVE_HOST, nullptr}),
+    ::testing::Values(PutFault{"WrongPassword", "ftp://127.0.0.1:{port}", "pell", "geheim-falsch",
+                               true, "denied.htm", 530, "530 "},
+                      PutFault{"WrongPasswordInUrl", "ftp://pell:geheim@127.0.0.1:{port}", "", "",
+                               true, "denied-url.htm", 530, "530 "},
+                      PutFault{"MissingFolder", "ftp://127.0.0.1:{port}", "pell", "Kennwort-7q",
+                               true, "nowhere/page.htm", 550, "550 "},
+                      PutFault{"MissingLocalFile", "ftp://127.0.0.1:{port}", "pell", "Kennwort-7q",
+                               false, "unread.htm", CURLE_READ_ERROR, "Datei nicht lesbar: "},
+                      PutFault{"RefusedPort", "ftp://127.0.0.1:1", "pell", "geheim", true,
+                               "refused.htm", CURLE_COULDNT_CONNECT, nullptr},
+                      PutFault{"UnresolvableHost", "ftp://pellvane-ftp.invalid", "pell", "geheim",
+                               true, "unresolved.htm", CURLE_COULDNT_RESOLVE_HOST, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InetFtpReadOnlyTest, RefusedUploadGivesTheServersCode) {
