@@ -67,6 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"Utf8AndControlBytesEscaped", "ftp://example.invalid", "s\xC3\xBC\xC3\x9F\r\n.htm",
                 "ftp://example.invalid/s%C3%BC%C3%9F%0D%0A.htm", "ftp://example.invalid/", false,
                 false},
+        UrlCase{"SchemeLikeFolderWithoutScheme", "u:p@example.invalid/a://b", "ip.htm",
+                "ftp://u:p@example.invalid/a%3A//b/ip.htm", "ftp://u:p@example.invalid/a%3A//b/",
+                false, false},
         UrlCase{"UnreservedKept", "ftp://example.invalid", "A-z_0.9~x",
                 "ftp://example.invalid/A-z_0.9~x", "ftp://example.invalid/", false, false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -92,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         PasswordCase{"UserOnly", "ftp://user@example.invalid:21", ""},
         PasswordCase{"UserAndPassword", "ftp://user:geheim@example.invalid", "geheim"},
         PasswordCase{"ColonInPassword", "ftp://user:ge:heim@example.invalid:21", "ge:heim"},
-        PasswordCase{"AtInPassword", "ftp://user:ge@heim@example.invalid", "ge@heim"},
+        PasswordCase{"AtInPasswordIsNoUrl", "ftp://user:ge@heim@example.invalid", ""},
         PasswordCase{"AtInPathOnly", "ftp://example.invalid/a:b@c", ""},
         PasswordCase{"NoScheme", "user:geheim@example.invalid", "geheim"}),
     [](const auto& info) { return std::string(info.param.name); });
