@@ -1,7 +1,10 @@
-// The texts the transfer component takes apart: the server URL as typed, and the operation.
+// The texts the transfer component takes apart or shows: the server URL as typed, the
+// operation, and what a log line or message box may show of a password or a server's reply.
 #include <gtest/gtest.h>
 
+#include "publish/publish_ip.h"
 #include "transfer/ftp_command.h"
+#include "transfer/secret_text.h"
 #include "transfer/server_url.h"
 
 namespace pellvane {
@@ -45,7 +48,9 @@ TEST(ServerUrlTest, BuildsTheFileAndFolderUrls) {
             "ftp://example.invalid/s%C3%BC%C3%9F%0D%0A.htm", "ftp://example.invalid/", false,
             false},
            {"ftp://example.invalid", "A-z_0.9~x", "ftp://example.invalid/A-z_0.9~x",
-            "ftp://example.invalid/", false, false}}) {
+            "ftp://example.invalid/", false, false},
+           {"u:p@example.invalid/a://b", "ip.htm", "ftp://u:p@example.invalid/a%3A//b/ip.htm",
+            "ftp://u:p@example.invalid/a%3A//b/", false, false}}) {
     const ServerUrl url(c.typed);
     EXPECT_EQ(url.FileUrl(c.remote), c.file_url) << c.typed << " " << c.remote;
     EXPECT_EQ(url.FolderUrl(), c.folder_url) << c.typed;
@@ -54,17 +59,38 @@ TEST(ServerUrlTest, BuildsTheFileAndFolderUrls) {
   }
 }
 
-TEST(ServerUrlTest, FindsThePasswordTypedIntoTheUrl) {
-  for (const auto& [typed, password] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"ftp://example.invalid:21/www", ""},
-           {"ftp://user@example.invalid:21", ""},
-           {"ftp://user:geheim@example.invalid", "geheim"},
-           {"ftp://user:ge:heim@example.invalid:21", "ge:heim"},
-           {"ftp://user:ge@heim@example.invalid", "ge@heim"},
-           {"ftp://example.invalid/a:b@c", ""},
-           {"user:geheim@example.invalid", "geheim"}}) {
+TEST(ServerUrlTest, FindsThePasswordTypedIntoTheUrlAndHidesOnlyIt) {
+  for (const auto& [typed, password, shown] :
+       std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+           {"ftp://example.invalid:21/www", "", "ftp://example.invalid:21/www"},
+           {"ftp://user@example.invalid:21", "", "ftp://user@example.invalid:21"},
+           {"ftp://pell:e@host.example/e", "e", "ftp://pell:***@host.example/e"},
+           {"sftp://u:ge:heim@h:21", "ge:heim", "sftp://u:***@h:21"},
+           {"FTP://u:p%40s@h:2121/x", "p%40s", "FTP://u:***@h:2121/x"},
+           {"ftp://u:ge@heim@h", "", "***@h"},
+           {"ftp://example.invalid/a:b@c", "", "ftp://example.invalid/a:b@c"},
+           {"user:PW@host/a://b", "PW", "user:***@host/a://b"}}) {
     EXPECT_EQ(ServerUrl(typed).Password(), password) << typed;
+    EXPECT_EQ(ServerUrl(typed).WithoutPassword(), shown) << typed;
   }
+}
+
+TEST(SecretMaskTest, MasksEverySpellingWhereItStandsAsThePassword) {
+  for (const auto& [typed, text, shown] :
+       std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+           {"e", "530 Authentication failed.", "530 Authentication failed."},
+           {"e", "530 Login e refused (e)", "530 Login *** refused (***)"},
+           {"p%40ss", "530 p@ss falsch", "530 *** falsch"},
+           {"p@ss", "bad url ftp://u:p%40ss@h", "bad url ftp://u:***@h"},
+           {"a b", "530 a b, a%20b", "530 ***, ***"},
+           {"geheim", "530 geheimnis", "530 geheimnis"},
+           {"", "530 Login incorrect.", "530 Login incorrect."}}) {
+    SecretMask mask;
+    mask.Add(typed);
+    EXPECT_EQ(mask.Apply(text), shown) << typed << " in " << text;
+  }
+  EXPECT_EQ(EscapeControls("404 x\rFTP Fertig\r\n\t\x1b[2J\x7f\xc2\x9b \xc3\xbc\\ \"x\""),
+            "404 x\\rFTP Fertig\\r\\n\\t\\x1b[2J\\x7f\\xc2\\x9b \xc3\xbc\\ \"x\"");
 }
 
 TEST(SplitCommandTest, SplitsIntoWordsHonouringQuotes) {
@@ -81,9 +107,15 @@ TEST(SplitCommandTest, SplitsIntoWordsHonouringQuotes) {
            {"put \"\" b", Words{"put", "", "b"}},
            {"put \"/home/a b/tmp.htm index.htm", std::nullopt},
            {"put \"a\"b c", std::nullopt},
-           {"put a\"b c", std::nullopt},
-           {"put \"a\"\"b\" c", std::nullopt}}) {
+           {"put a\"b c", Words{"put", "a\"b", "c"}},
+           {"put \"a\"\"b\" c", Words{"put", "a\"b", "c"}}}) {
     EXPECT_EQ(SplitCommand(command), words) << command;
+  }
+  // Any name a file may have comes through the upload command whole.
+  for (const char* name :
+       {"a\"b", "\"x", "x\"", "my \"page\".htm", "a b", "\"\"", "\" \"", "/srv/it's/ip.htm"}) {
+    const Words words{"put", std::string("/tmp/") + name, name};
+    EXPECT_EQ(SplitCommand(UploadCommand(words[1], words[2])), words) << name;
   }
 }
 
